@@ -46,7 +46,7 @@ Binding ParseBinding(const Json& entry) {
   Binding binding{
       name,     entry.at("input").get<bool>(), type->second.first, type->second.second, shape,
       max_shape};
-  Require(max_shape.size() == shape.size() && Accepts(binding, max_shape),
+  Require(Accepts(binding, max_shape.data(), max_shape.size()),
           "the max_shape of " + name + " must be its shape with a bound for each -1");
   return binding;
 }
@@ -89,9 +89,9 @@ EngineFile ParseEngineFile(std::string_view text) {
   return file;
 }
 
-bool Accepts(const Binding& binding, const Shape& shape) {
-  if (shape.size() != binding.shape.size()) return false;
-  for (std::size_t i = 0; i < shape.size(); ++i) {
+bool Accepts(const Binding& binding, const int* shape, std::size_t rank) {
+  if (rank != binding.shape.size()) return false;
+  for (std::size_t i = 0; i < rank; ++i) {
     const bool fits = binding.shape[i] == kDynamic
                           ? shape[i] >= 0 && shape[i] <= binding.max_shape[i]
                           : shape[i] == binding.shape[i];

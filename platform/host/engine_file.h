@@ -35,7 +35,7 @@ struct EngineFile {
 /// Raises an exception that says why `text` is no engine file.
 EngineFile ParseEngineFile(std::string_view text);
 
-/// Whether `binding` can take `shape`.
-bool Accepts(const Binding& binding, const Shape& shape);
+/// Whether `binding` can take the `rank` extents at `shape`.
+bool Accepts(const Binding& binding, const int* shape, std::size_t rank);
 
 }  // namespace velarn::host

@@ -61,8 +61,7 @@ class Context final : public nvinfer1::IExecutionContext, Object {
     if (!Exists(index) || !file->bindings[index].is_input) {
       return Fail("binding " + std::to_string(index) + " is not an input");
     }
-    const bool valid = dims.nbDims >= 0 && dims.nbDims <= Dims::MAX_DIMS;
-    if (!valid || !Accepts(file->bindings[index], Shape(dims.d, dims.d + dims.nbDims))) {
+    if (!Accepts(file->bindings[index], dims.d, dims.nbDims)) {
       return Fail("the dimensions of " + file->bindings[index].name +
                   " have another rank or fixed extent than its shape, or exceed its max_shape");
     }
@@ -79,7 +78,7 @@ class Context final : public nvinfer1::IExecutionContext, Object {
 
   bool enqueueV2(void* const* bindings, cudaStream_t stream, cudaEvent_t*) noexcept override {
     for (const int index : file->inputs) {
-      if (!Accepts(file->bindings[index], shapes[index])) {
+      if (!Accepts(file->bindings[index], shapes[index].data(), shapes[index].size())) {
         return Fail("the dynamic input " + file->bindings[index].name + " has no dimensions");
       }
     }

@@ -1,12 +1,12 @@
 #include "common/index_utils.h"
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
 #include <numeric>
 #include <utility>
-#include <vector>
 
 namespace velarn {
 namespace {
@@ -25,13 +25,18 @@ struct Digit {
   }
 };
 
-void SortByDigit(const int* keys, int count, Digit digit, const int* from, int* to) {
+// `from(i)` is the i-th position in the order so far.
+template <typename Order>
+void SortByDigit(const int* keys, int count, Digit digit, Order from, int* to) {
   std::array<int, 1 << kMaxDigitBits> next_slot;
   std::fill_n(next_slot.begin(), digit.mask + 1, 0);
   for (int i = 0; i < count; ++i) ++next_slot[digit.Of(keys[i])];
   int start = 0;
   for (std::uint32_t d = 0; d <= digit.mask; ++d) start += std::exchange(next_slot[d], start);
-  for (int i = 0; i < count; ++i) to[next_slot[digit.Of(keys[from[i]])]++] = from[i];
+  for (int i = 0; i < count; ++i) {
+    const int position = from(i);
+    to[next_slot[digit.Of(keys[position])]++] = position;
+  }
 }
 
 void RadixSort(const int* keys, int count, int* order) {
@@ -42,15 +47,19 @@ void RadixSort(const int* keys, int count, int* order) {
   while (span >> span_bits != 0) ++span_bits;
   const int passes = (span_bits + kMaxDigitBits - 1) / kMaxDigitBits;
   const int digit_bits = (span_bits + passes - 1) / passes;
+  Digit digit{lowest, 0, (1U << digit_bits) - 1};
 
-  std::vector<int> scratch(count);
-  int* from = scratch.data();
-  int* to = order;
-  if (passes % 2 == 0) std::swap(from, to);  // So that the last pass writes `order`.
-  std::iota(from, from + count, 0);
-  for (int pass = 0; pass < passes; ++pass) {
-    SortByDigit(keys, count, {lowest, pass * digit_bits, (1U << digit_bits) - 1}, from, to);
-    std::swap(from, to);
+  std::vector<int> scratch(passes > 1 ? count : 0);
+  int* sorted = order;
+  int* spare = scratch.data();
+  if (passes % 2 == 0) std::swap(sorted, spare);  // So that the last pass writes `order`.
+  SortByDigit(
+      keys, count, digit, [](int i) { return i; }, sorted);
+  for (int pass = 1; pass < passes; ++pass) {
+    digit.shift += digit_bits;
+    SortByDigit(
+        keys, count, digit, [sorted](int i) { return sorted[i]; }, spare);
+    std::swap(sorted, spare);
   }
 }
 
@@ -71,27 +80,21 @@ void ArgSort(const int* keys, int count, int* order) noexcept {
   }
 }
 
-void UniqueWithCounts(const Eigen::VectorXi& keys, Eigen::VectorXi& unique_values,
-                      Eigen::VectorXi& inverse, Eigen::VectorXi& counts) {
-  const auto count = static_cast<int>(keys.size());
-  std::vector<int> order(count);
-  ArgSort(keys.data(), count, order.data());
+void UniqueWithCounts(const std::vector<int>& keys, std::vector<int>& unique_values,
+                      std::vector<int>& inverse, std::vector<int>& counts) {
+  std::vector<int> order(keys.size());
+  ArgSort(keys.data(), static_cast<int>(keys.size()), order.data());
 
-  // Not resize(): when that fails, Eigen leaves the vector with storage that it has freed.
-  inverse = Eigen::VectorXi(count);
-  std::vector<int> run_starts;
-  for (int i = 0; i < count; ++i) {
-    if (i == 0 || keys[order[i]] != keys[order[i - 1]]) run_starts.push_back(i);
-    inverse[order[i]] = static_cast<int>(run_starts.size()) - 1;
-  }
-  const auto num_runs = static_cast<int>(run_starts.size());
-  run_starts.push_back(count);
-
-  unique_values = Eigen::VectorXi(num_runs);
-  counts = Eigen::VectorXi(num_runs);
-  for (int run = 0; run < num_runs; ++run) {
-    unique_values[run] = keys[order[run_starts[run]]];
-    counts[run] = run_starts[run + 1] - run_starts[run];
+  unique_values.clear();
+  counts.clear();
+  inverse.resize(keys.size());
+  for (auto next = order.begin(); next != order.end();) {
+    const auto run = next;
+    const int key = keys[*run];
+    const auto number = static_cast<int>(unique_values.size());
+    for (; next != order.end() && keys[*next] == key; ++next) inverse[*next] = number;
+    unique_values.push_back(key);
+    counts.push_back(static_cast<int>(next - run));
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Eigen/Core>
+#include <vector>
 
 namespace velarn {
 
@@ -9,8 +9,8 @@ namespace velarn {
 void ArgSort(const int* keys, int count, int* order) noexcept;
 
 /// The distinct keys in ascending order, how often each occurs, and for every key its position
-/// among them: unique_values[inverse[i]] == keys[i].
-void UniqueWithCounts(const Eigen::VectorXi& keys, Eigen::VectorXi& unique_values,
-                      Eigen::VectorXi& inverse, Eigen::VectorXi& counts);
+/// among them: unique_values[inverse[i]] == keys[i]. The outputs keep their storage.
+void UniqueWithCounts(const std::vector<int>& keys, std::vector<int>& unique_values,
+                      std::vector<int>& inverse, std::vector<int>& counts);
 
 }  // namespace velarn

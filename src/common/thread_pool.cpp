@@ -1,5 +1,6 @@
 #include "common/thread_pool.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace velarn {
@@ -44,6 +45,31 @@ void ThreadPool::StopAndJoin() {
   }
   condition.notify_all();
   for (std::thread& worker : workers) worker.join();
+}
+
+void RunTasks(ThreadPool* pool, std::initializer_list<std::function<void()>> tasks) {
+  if (pool == nullptr) {
+    for (const auto& task : tasks) task();
+    return;
+  }
+  std::vector<std::future<void>> results;
+  results.reserve(tasks.size());
+  std::exception_ptr own_failure;
+  try {
+    for (const auto& task : tasks) {
+      // This thread takes the last task: it is awake already, and would otherwise only wait.
+      if (results.size() + 1 < tasks.size()) {
+        results.push_back(pool->enqueue(std::cref(task)));
+      } else {
+        task();
+      }
+    }
+  } catch (...) {
+    own_failure = std::current_exception();
+  }
+  for (const std::future<void>& result : results) result.wait();
+  for (std::future<void>& result : results) result.get();
+  if (own_failure) std::rethrow_exception(own_failure);
 }
 
 }  // namespace velarn

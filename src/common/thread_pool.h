@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -44,5 +45,10 @@ class ThreadPool {
   std::condition_variable condition;
   bool stop = false;
 };
+
+/// Runs the tasks side by side with the help of `pool`, or one after the other when it is null.
+/// Raises the exception of the first task that failed. Never leaves while a task can still run, so
+/// the tasks may refer to the caller's variables.
+void RunTasks(ThreadPool* pool, std::initializer_list<std::function<void()>> tasks);
 
 }  // namespace velarn

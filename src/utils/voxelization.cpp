@@ -41,6 +41,16 @@ int* CoordsOf(const VoxelTensors& tensors, std::ptrdiff_t voxel) {
   return tensors.coords + voxel * kNumCoordColumns;
 }
 
+void CopyFeatures(const PointMatrix& points, Eigen::Index point, Eigen::Index count, float* slot) {
+  // Nearly every scan has x, y, z and intensity, and a fixed count needs no loop.
+  if (count == 4) {
+    Eigen::Vector4f::Map(slot) = points.row(point).head<4>();
+  } else {
+    for (Eigen::Index feature = 0; feature < count; ++feature)
+      slot[feature] = points(point, feature);
+  }
+}
+
 int FillVoxels(const PointMatrix& points, VoxelGrid& grid, const VoxelTensors out) {
   const Eigen::Index channels = std::min<Eigen::Index>(out.channels, points.cols());
   std::array<int, kBatchSize> cells;
@@ -59,8 +69,7 @@ int FillVoxels(const PointMatrix& points, VoxelGrid& grid, const VoxelTensors ou
       }
       const int voxel = entry - 1;
       if (out.num_points[voxel] == out.max_points) continue;
-      float* slot = SlotOf(out, voxel, out.num_points[voxel]++);
-      for (Eigen::Index c = 0; c < channels; ++c) slot[c] = points(first + i, c);
+      CopyFeatures(points, first + i, channels, SlotOf(out, voxel, out.num_points[voxel]++));
     }
   }
   return voxel_num;

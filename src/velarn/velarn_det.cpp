@@ -5,6 +5,8 @@
 #include "common/json_params_get.h"
 #include "common/log_message.h"
 #include "utils/config_convert.h"
+#include "velarn/dsvt/dsvt_detector_impl.h"
+#include "velarn/flatformer/flatformer_detector_impl.h"
 #include "velarn/velarn_detector.h"
 #include "velarn/velarn_detector_impl.h"
 
@@ -17,7 +19,9 @@ void CheckDepth(const nlohmann::json& value, int depth = 0) {
   for (const nlohmann::json& element : value) CheckDepth(element, depth + 1);
 }
 
-std::unique_ptr<VelarnDetectorImpl> CreateDetector(const nlohmann::json& /*algorithm*/) {
+std::unique_ptr<VelarnDetectorImpl> CreateDetector(const nlohmann::json& algorithm) {
+  if (algorithm == "dsvt") return std::make_unique<DSVTDetectorImpl>();
+  if (algorithm == "flatformer") return std::make_unique<FlatFormerDetectorImpl>();
   return nullptr;
 }
 

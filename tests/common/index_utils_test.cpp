@@ -13,10 +13,6 @@ namespace {
 
 using plain::Ints;
 
-Ints ToInts(const Eigen::VectorXi& vector) {
-  return {vector.data(), vector.data() + vector.size()};
-}
-
 // The spans need one, two and three passes, and lie on both sides of each border between them.
 std::vector<Ints> KeyLists() {
   std::vector<Ints> lists = {{}, {7}, {2, 1, 2}, {INT_MAX, 0, INT_MIN, -1, INT_MAX, INT_MIN}};
@@ -44,19 +40,19 @@ TEST(ArgSort, IsStableWithAndWithoutMemory) {
 }
 
 TEST(UniqueWithCounts, MatchesThePlainFormWhateverItsOutputsHeld) {
-  Eigen::VectorXi values;
-  Eigen::VectorXi inverse;
-  Eigen::VectorXi counts;
-  UniqueWithCounts(Eigen::Vector4i(5, 3, 5, 1), values, inverse, counts);
-  EXPECT_EQ(ToInts(values), (Ints{1, 3, 5}));
-  EXPECT_EQ(ToInts(inverse), (Ints{2, 1, 2, 0}));
-  EXPECT_EQ(ToInts(counts), (Ints{1, 1, 2}));
+  Ints values;
+  Ints inverse;
+  Ints counts;
+  UniqueWithCounts({5, 3, 5, 1}, values, inverse, counts);
+  EXPECT_EQ(values, (Ints{1, 3, 5}));
+  EXPECT_EQ(inverse, (Ints{2, 1, 2, 0}));
+  EXPECT_EQ(counts, (Ints{1, 1, 2}));
   for (const Ints& keys : KeyLists()) {
-    UniqueWithCounts(Eigen::VectorXi::Map(keys.data(), keys.size()), values, inverse, counts);
+    UniqueWithCounts(keys, values, inverse, counts);
     const plain::Unique expected = plain::UniqueWithCounts(keys);
-    EXPECT_EQ(ToInts(values), expected.values);
-    EXPECT_EQ(ToInts(inverse), expected.inverse);
-    EXPECT_EQ(ToInts(counts), expected.counts);
+    EXPECT_EQ(values, expected.values);
+    EXPECT_EQ(inverse, expected.inverse);
+    EXPECT_EQ(counts, expected.counts);
   }
 }
 

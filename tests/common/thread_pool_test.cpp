@@ -46,5 +46,20 @@ TEST(ThreadPool, JoinsEarlierWorkersWhenALaterOneCannotStart) {
   EXPECT_THROW(ThreadPool(2), std::system_error);
 }
 
+TEST(RunTasks, RaisesTheFirstFailureOnlyAfterAllTasksHaveEnded) {
+  ThreadPool pool(2);
+  std::atomic<bool> slow_task_ended = false;
+  const auto slow_task = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    slow_task_ended = true;
+  };
+  EXPECT_THROW(RunTasks(&pool, {[] { throw std::out_of_range("first"); }, slow_task,
+                                [] { throw std::length_error("last"); }}),
+               std::out_of_range);
+  EXPECT_TRUE(slow_task_ended);
+  EXPECT_THROW(RunTasks(&pool, {[] {}, [] { throw std::length_error("last"); }}),
+               std::length_error);
+}
+
 }  // namespace
 }  // namespace velarn::test
