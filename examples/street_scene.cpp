@@ -2,6 +2,10 @@
 
 #include <Eigen/Geometry>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "random.h"
 
@@ -61,6 +65,11 @@ void AddSurface(const PlacedObject& object, Random& random, Points& points) {
   }
 }
 
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary);
+  if (!(file << content << std::flush)) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace
 
 Scene MakeStreetScene(std::uint32_t seed) {
@@ -72,6 +81,19 @@ Scene MakeStreetScene(std::uint32_t seed) {
   AddGround(random, points);
   scene.points = Eigen::Matrix4Xf::Map(points.front().data(), 4, points.size()).transpose();
   return scene;
+}
+
+void WriteSample(const Scene& scene, const std::string& folder, const std::string& name) {
+  const std::string stem = std::filesystem::absolute(folder) / name;
+  const std::string count = std::to_string(scene.points.rows());
+  const Eigen::Matrix4Xf records = scene.points.transpose();
+  WriteFile(
+      stem + ".pcd",
+      "VERSION 0.7\nFIELDS x y z intensity\nSIZE 4 4 4 4\nTYPE F F F F\nCOUNT 1 1 1 1\nWIDTH " +
+          count + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS " + count + "\nDATA binary\n" +
+          std::string(reinterpret_cast<const char*>(records.data()),
+                      records.size() * sizeof(float)));
+  WriteFile(stem + ".json", nlohmann::json{{"points_path", stem + ".pcd"}}.dump() + "\n");
 }
 
 }  // namespace velarn::example

@@ -24,4 +24,7 @@ struct Scene {
 /// them. The objects cast no shadows. Lengths are in metres.
 Scene MakeStreetScene(std::uint32_t seed);
 
+/// Writes `name`.pcd and the sample file `name`.json into `folder`. Raises when that fails.
+void WriteSample(const Scene& scene, const std::string& folder, const std::string& name);
+
 }  // namespace velarn::example
