@@ -59,7 +59,7 @@ void RunTasks(ThreadPool* pool, std::initializer_list<std::function<void()>> tas
     for (const auto& task : tasks) {
       // This thread takes the last task: it is awake already, and would otherwise only wait.
       if (results.size() + 1 < tasks.size()) {
-        results.push_back(pool->enqueue(std::cref(task)));
+        results.push_back(pool->enqueue([&task] { task(); }));
       } else {
         task();
       }
