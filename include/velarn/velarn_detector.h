@@ -46,7 +46,8 @@ class __attribute__((visibility("default"))) VelarnDetector {
   /// cannot work, and for an engine that cannot be loaded or does not fit the configuration.
   ///
   /// Throws, always a class derived from std::exception:
-  ///  - the parser's error for a file that is malformed, unreadable or of an unknown type;
+  ///  - the parser's error for a file that is malformed, unreadable or of an unknown type, and
+  ///    std::invalid_argument for one that nests more than 1000 levels deep;
   ///  - nlohmann::json's type_error or invalid_iterator when the root, the algorithm's section,
   ///    "out_types" or an entry of "network" is the wrong kind of value;
   ///  - std::out_of_range for an unknown object type or "dtype";

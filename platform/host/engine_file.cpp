@@ -58,10 +58,10 @@ bool SuitsClusters(const EngineFile& file) {
     return binding.dtype == dtype && binding.shape.size() == rank &&
            (rank == 1 || binding.shape.back() >= min_width);
   };
-  const std::size_t output_rank = file.bindings[file.outputs[0]].shape.size();
+  const std::size_t output_rank = file.bindings[file.rows_output].shape.size();
   return is(file.inputs[0], DataType::kFLOAT, 3, 3) && is(file.inputs[1], DataType::kINT32, 2, 4) &&
          is(file.inputs[2], DataType::kINT32, 1, 0) && output_rank >= 2 &&
-         is(file.outputs[0], DataType::kFLOAT, output_rank, std::tuple_size_v<BoxRow>);
+         is(file.rows_output, DataType::kFLOAT, output_rank, std::tuple_size_v<BoxRow>);
 }
 
 }  // namespace
@@ -82,10 +82,13 @@ EngineFile ParseEngineFile(std::string_view text) {
     const Binding& binding = file.bindings.emplace_back(ParseBinding(entry));
     Require(names.insert(binding.name).second, "two bindings are named " + binding.name);
     (binding.is_input ? file.inputs : file.outputs).push_back(index);
+    if (!binding.is_input && (file.rows_output < 0 || binding.name == "pred_box")) {
+      file.rows_output = index;
+    }
   }
   Require(file.model != Model::kClusters || SuitsClusters(file),
           "the model clusters needs float32 [N, points, 3 or more], int32 [N, 4] and int32 [N] as "
-          "its first inputs, and float32 [rows, 11 or more] as its first output");
+          "its first inputs, and float32 [rows, 11 or more] as pred_box");
   return file;
 }
 

@@ -30,6 +30,8 @@ struct EngineFile {
   /// Binding indices, in list order.
   std::vector<int> inputs;
   std::vector<int> outputs;
+  /// The output that receives the rows: "pred_box", or else the first; -1 when there is none.
+  int rows_output = -1;
 };
 
 /// Raises an exception that says why `text` is no engine file.

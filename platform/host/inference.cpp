@@ -42,7 +42,7 @@ std::vector<float> ClusterRows(const Inference& run) {
                         static_cast<const int*>(run.buffers[inputs[1]]),
                         extent(1, 1),
                         static_cast<const int*>(run.buffers[inputs[2]])};
-  const std::size_t row_width = run.shapes[run.file->outputs[0]].back();
+  const std::size_t row_width = run.shapes[run.file->rows_output].back();
   std::vector<float> values;
   for (const BoxRow& box : FindClusters(pillars)) {
     values.insert(values.end(), box.begin(), box.end());
@@ -67,8 +67,7 @@ cudaError_t Inference::Run(State& state) const {
     rows = ClusterRows(*this);
   }
   for (const int index : file->outputs) {
-    WriteOutput(*this, index, rows);
-    rows.clear();  // They belong to the first output.
+    WriteOutput(*this, index, index == file->rows_output ? rows : std::vector<float>());
   }
   return cudaSuccess;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/explained_error.h"
 #include "common/log_message.h"
 #include "common/text.h"
 
@@ -23,30 +24,43 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Aliases of aliases let a few lines of YAML stand for more values than memory holds.
-constexpr int kMaxYamlValues = 1'000'000;
+// Aliases of aliases let a few lines of YAML stand for more than memory holds.
+constexpr std::size_t kMaxYamlBytes = 64 << 20;
+constexpr std::size_t kBytesPerYamlValue = 64;
 
-// A stream opens a directory without complaint, and fails only when it is read.
-bool IsDirectory(std::string_view path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
+std::optional<std::string> ReadFile(std::string_view path) {
+  std::ifstream file(std::string(path), std::ios::binary);
+  // A stream opens a directory without complaint, and fails only when it is read.
+  if (!file || std::filesystem::is_directory(path)) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::string TomlToJson(const toml::table& table) {
-  std::ostringstream text;
-  text << toml::json_formatter(table) << '\n';
-  return text.str();
+// The parser limits the nesting of brackets, but recurses without limit on a dotted key.
+void RequireShallowKeys(std::string_view text) {
+  int dots = 0;
+  for (const char c : text) {
+    if (c == '\n' || c == ',' || c == '=') dots = 0;
+    if (c == '.' && ++dots > kMaxConfigDepth) {
+      throw toml::parse_error("A key nests too deeply", toml::source_region{});
+    }
+  }
+}
+
+std::string TomlToJson(std::string_view text) {
+  RequireShallowKeys(text);
+  std::ostringstream json;
+  json << toml::json_formatter(toml::parse(text)) << '\n';
+  return json.str();
 }
 
 // The parser keeps the place of an error out of what(), which is all that most callers print.
-toml::table ParseTomlFile(std::string_view path) {
+std::string TomlFileToJson(std::string_view path) {
   try {
-    if (IsDirectory(path)) throw toml::parse_error("File is a directory", toml::source_region{});
-    return toml::parse_file(path);
+    if (const auto text = ReadFile(path)) return TomlToJson(*text);
+    throw toml::parse_error("File could not be opened for reading", toml::source_region{});
   } catch (const toml::parse_error& error) {
-    std::string text = std::string(error.what()) + " (" + std::string(path);
-    if (error.source().begin) text += ", line " + std::to_string(error.source().begin.line);
-    throw toml::parse_error((text + ")").c_str(), error.source());
+    const toml::source_position place = error.source().begin;
+    ThrowExplained(error, Concat("cannot read ", path, place ? Concat(", line ", place.line) : ""));
   }
 }
 
@@ -92,23 +106,25 @@ Json ConvertScalar(const YAML::Node& node) {
   return ParseNumber(text).value_or(text);
 }
 
-Json ConvertNode(const YAML::Node& node, int depth, int& num_values) {
+Json ConvertNode(const YAML::Node& node, int depth, std::size_t& bytes) {
   if (depth > kMaxConfigDepth) {
     throw YAML::ParserException(node.Mark(), "an alias contains itself, or values nest too deeply");
   }
-  if (++num_values > kMaxYamlValues) {
-    throw YAML::ParserException(node.Mark(), "the document expands to too many values");
+  bytes += kBytesPerYamlValue + node.Scalar().size();
+  if (bytes > kMaxYamlBytes) {
+    throw YAML::ParserException(node.Mark(), "the document grows too large");
   }
   if (node.IsScalar()) return ConvertScalar(node);
   if (node.IsSequence()) {
     Json array = Json::array();
-    for (const auto& element : node) array.push_back(ConvertNode(element, depth + 1, num_values));
+    for (const auto& element : node) array.push_back(ConvertNode(element, depth + 1, bytes));
     return array;
   }
   if (node.IsMap()) {
     Json object = Json::object();
     for (const auto& member : node) {
-      object[member.first.as<std::string>()] = ConvertNode(member.second, depth + 1, num_values);
+      bytes += member.first.Scalar().size();
+      object[member.first.as<std::string>()] = ConvertNode(member.second, depth + 1, bytes);
     }
     return object;
   }
@@ -142,8 +158,8 @@ void RequireOneDocument(std::string_view text) {
 
 std::string YamlToJson(std::string_view text) {
   RequireOneDocument(text);
-  int num_values = 0;
-  return ConvertNode(YAML::Load(std::string(text)), 0, num_values).dump();
+  std::size_t bytes = 0;
+  return ConvertNode(YAML::Load(std::string(text)), 0, bytes).dump();
 }
 
 void LogUnknownType(const std::string& type) {
@@ -154,7 +170,7 @@ void LogUnknownType(const std::string& type) {
 
 std::string ConvertContent(std::string_view content, std::string_view config_type) {
   const std::string type = ToLower(config_type);
-  if (type == "toml") return TomlToJson(toml::parse(content));
+  if (type == "toml") return TomlToJson(content);
   if (type == "yaml") return YamlToJson(content);
   if (type != "json") LogUnknownType(type);
   return std::string(content);
@@ -162,17 +178,14 @@ std::string ConvertContent(std::string_view content, std::string_view config_typ
 
 std::string ConvertFile(std::string_view path, std::string_view config_type) {
   const std::string type = ToLower(config_type);
-  if (type == "toml") return TomlToJson(ParseTomlFile(path));
+  if (type == "toml") return TomlFileToJson(path);
   if (type != "yaml" && type != "json") {
     LogUnknownType(type);
     return "";
   }
-  std::ifstream file(std::string(path), std::ios::binary);
-  if (!file || IsDirectory(path)) {
-    SDK_LOG(ERROR) << "[Config]无法打开文件: " << path;
-    return "";
-  }
-  return ConvertContent(std::string(std::istreambuf_iterator<char>(file), {}), type);
+  if (const auto text = ReadFile(path)) return ConvertContent(*text, type);
+  SDK_LOG(ERROR) << "[Config]无法打开文件: " << path;
+  return "";
 }
 
 }  // namespace velarn

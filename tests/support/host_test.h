@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_control.h"
+#include "support/error_of.h"
 #include "support/recording_logger.h"
 #include "support/temp_dir.h"
 
@@ -24,21 +25,5 @@ class HostTest : public testing::Test {
   const TempDir dir;
   const std::shared_ptr<RecordingLogger> logger = RecordingLogger::Install();
 };
-
-/// The text of the exception that `call` raises, followed by that of the one nested in it.
-template <typename Error, typename Call>
-std::string ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    try {
-      std::rethrow_if_nested(error);
-    } catch (const std::exception& nested) {
-      return std::string(error.what()) + " / " + nested.what();
-    }
-    return error.what();
-  }
-  return "nothing was raised";
-}
 
 }  // namespace velarn::test

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/error_of.h"
 #include "support/recording_logger.h"
 #include "support/temp_dir.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 using Json = nlohmann::json;
 using testing::EndsWith;
-using testing::HasSubstr;
-using testing::ThrowsMessage;
 
 TEST(ConfigConvert, ThreeFormatsGiveOneValue) {
   const std::string json = R"({"name": "12",  "on": true, "far": "-Infinity",
@@ -62,7 +61,7 @@ TEST(ConfigConvert, YamlScalarsAreTypedOnlyWhenPlain) {
 }
 
 TEST(ConfigConvert, MalformedYamlRaises) {
-  std::string exploding = "a: &a [0, 0, 0, 0, 0, 0, 0, 0]\n";
+  std::string exploding = "a: &a " + std::string(100'000, 'x') + "\n";
   for (char name = 'b'; name <= 'z'; ++name) {
     const std::string alias = {'*', static_cast<char>(name - 1), ','};
     exploding += std::string{name} + ": &" + name + " [" + alias + alias + alias + alias + "]\n";
@@ -75,11 +74,17 @@ TEST(ConfigConvert, MalformedYamlRaises) {
 
 TEST(ConfigConvert, TomlErrorsNameTheirPlace) {
   const TempDir dir;
-  EXPECT_THAT([&] { ConvertFile(dir.Write("a.toml", "a = 1\nb = = 2"), "toml"); },
-              ThrowsMessage<toml::parse_error>(HasSubstr("a.toml, line 2")));
-  EXPECT_THAT([&] { ConvertFile(dir.Path("none.toml"), "toml"); },
-              ThrowsMessage<toml::parse_error>(HasSubstr("none.toml")));
-  EXPECT_THROW(ConvertFile(dir.Path("."), "toml"), toml::parse_error);
+  std::string deep_key;
+  for (int i = 0; i < 100'000; ++i) deep_key += "a.";
+  const std::pair<std::string, const char*> cases[] = {
+      {dir.Write("a.toml", "a = 1\nb = = 2"), "a.toml, line 2"},
+      {dir.Write("deep.toml", deep_key + "a = 1"), "deep.toml"},
+      {dir.Path("none.toml"), "none.toml"},
+      {".", "cannot read ."}};
+  for (const auto& [path, place] : cases) {
+    EXPECT_THAT(ErrorOf<toml::parse_error>([&path = path] { ConvertFile(path, "toml"); }),
+                EndsWith(place));
+  }
 }
 
 TEST(ConfigConvert, LogsAnUnknownTypeAndAFileThatDoesNotOpen) {

@@ -123,6 +123,8 @@ TEST_P(Scan, BuffersMayBeLargerThanTheParametersNeed) {
 }
 
 TEST_P(Scan, ReturnsTheEnginesRowsAsBoxes) {
+  SectionOf(config)["network"]["outputs"]["extra"] =
+      R"({"shape": [4, 11], "dtype": "float32"})"_json;
   ASSERT_TRUE(Init());
   host::SetOutputRows({5, 6, 1, 4, 2, 1.5, 1, 0, 0.5, 1, 0.5});
   std::vector<BoundingBox> objects(3);

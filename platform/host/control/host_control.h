@@ -22,7 +22,8 @@ enum class Step {
 /// Makes a step fail once, after it has succeeded `successes` more times.
 void FailNext(Step step, int successes = 0);
 
-/// From now on every inference writes these values, then zeros, into its first output.
+/// From now on every inference writes these values, then zeros, into "pred_box", or into its
+/// first output when it has none of that name.
 void SetOutputRows(const std::vector<float>& values);
 
 struct ReceivedInput {
