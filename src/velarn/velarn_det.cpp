@@ -25,10 +25,9 @@ std::unique_ptr<VelarnDetectorImpl> CreateDetector(const nlohmann::json& algorit
   return nullptr;
 }
 
-void Process(VelarnDetectorImpl* detector, const PointMatrix& points,
-             std::vector<base::BoundingBox>& objects, ProcessStatus* status, bool points_in_rows) {
-  if (detector == nullptr) return RefuseScan({__FILE__, __LINE__}, kNotReady, status);
-  detector->Processing(points, objects, status, points_in_rows);
+bool RequireDetector(const std::unique_ptr<VelarnDetectorImpl>& impl, ProcessStatus* status) {
+  if (impl == nullptr) RefuseScan({__FILE__, __LINE__}, kNotReady, status);
+  return impl != nullptr;
 }
 
 }  // namespace
@@ -59,27 +58,27 @@ bool VelarnDetector::Init(std::string_view config_path, std::shared_ptr<VelarnLo
 void VelarnDetector::ProcessingEigenCol(const ColMajorPoints& points,
                                         std::vector<base::BoundingBox>& objects,
                                         ProcessStatus* status) {
-  Process(impl.get(), ViewOf(points), objects, status, /*points_in_rows=*/true);
+  if (!RequireDetector(impl, status)) return;
+  impl->Processing(ViewOf(points), objects, status, /*points_in_rows=*/true);
 }
 
 void VelarnDetector::ProcessingEigenRow(const RowMajorPoints& points,
                                         std::vector<base::BoundingBox>& objects,
                                         ProcessStatus* status) {
-  Process(impl.get(), ViewOf(points), objects, status, /*points_in_rows=*/false);
+  if (!RequireDetector(impl, status)) return;
+  impl->Processing(ViewOf(points), objects, status, /*points_in_rows=*/false);
 }
 
 std::vector<base::BoundingBox> VelarnDetector::ProcessingEigenCol(const ColMajorPoints& points,
                                                                   ProcessStatus* status) {
-  std::vector<base::BoundingBox> objects;
-  ProcessingEigenCol(points, objects, status);
-  return objects;
+  if (!RequireDetector(impl, status)) return {};
+  return impl->Processing(ViewOf(points), status, /*points_in_rows=*/true);
 }
 
 std::vector<base::BoundingBox> VelarnDetector::ProcessingEigenRow(const RowMajorPoints& points,
                                                                   ProcessStatus* status) {
-  std::vector<base::BoundingBox> objects;
-  ProcessingEigenRow(points, objects, status);
-  return objects;
+  if (!RequireDetector(impl, status)) return {};
+  return impl->Processing(ViewOf(points), status, /*points_in_rows=*/false);
 }
 
 }  // namespace velarn

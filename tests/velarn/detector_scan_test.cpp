@@ -142,6 +142,10 @@ TEST_P(Scan, ReturnsTheEnginesRowsAsBoxes) {
       timings.push_back(MatchesRegex("3 .FlatFormer " + stage + ". [0-9.e-]+ ms - orvex_time.h"));
   }
   EXPECT_THAT(logger->Take(), ElementsAreArray(timings));
+
+  std::vector<BoundingBox> from_columns;
+  detector.ProcessingEigenRow(RandomPoints(100).transpose(), from_columns, nullptr);
+  EXPECT_EQ(Describe(from_columns), Describe(objects));
 }
 
 TEST_P(Scan, RefusesCountsOutsideTheirInclusiveBounds) {
