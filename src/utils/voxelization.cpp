@@ -46,8 +46,7 @@ void CopyFeatures(const PointMatrix& points, Eigen::Index point, Eigen::Index co
   if (count == 4) {
     Eigen::Vector4f::Map(slot) = points.row(point).head<4>();
   } else {
-    for (Eigen::Index feature = 0; feature < count; ++feature)
-      slot[feature] = points(point, feature);
+    for (Eigen::Index i = 0; i < count; ++i) slot[i] = points(point, i);
   }
 }
 
