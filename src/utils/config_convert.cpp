@@ -80,7 +80,9 @@ std::optional<Integer> ParseInteger(std::string_view digits, int base) {
 std::optional<Json> ParseNumber(const std::string& text) {
   const std::string_view prefix = std::string_view(text).substr(0, 2);
   if (prefix == "0x" || prefix == "0o") {
-    return ParseInteger<std::uint64_t>(text.substr(2), prefix == "0x" ? 16 : 8);
+    const int base = prefix == "0x" ? 16 : 8;
+    if (const auto value = ParseInteger<std::uint64_t>(text.substr(2), base)) return *value;
+    return std::nullopt;
   }
   if (const auto value = ParseInteger<std::int64_t>(text, 10)) return *value;
   if (const auto value = ParseInteger<std::uint64_t>(text.substr(text[0] == '+'), 10)) {
