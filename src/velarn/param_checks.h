@@ -1,6 +1,7 @@
 // Checks of configured values. Each logs the key, what is expected and what was found, or is true.
 #pragma once
 
+#include <Eigen/Core>
 #include <climits>
 #include <cstddef>
 #include <exception>
@@ -37,6 +38,15 @@ inline bool RequireIntRange(double largest, std::string_view keys) {
   SDK_LOG(ERROR) << "[Detector] Invalid config file: " << keys << " lead to numbers up to "
                  << largest << ", but they must fit 32 bits";
   return false;
+}
+
+/// Only a warning: stored configurations may rely on the tensors that such a shape gives.
+inline void WarnOfSmallSparseShape(const std::vector<int>& sparse_shape,
+                                   const Eigen::Array3i& cells) {
+  SDK_LOG(WARNING) << "[Detector] sparse_shape " << nlohmann::json(sparse_shape)
+                   << " is smaller than the grid of pointcloud_range and voxel_size, "
+                   << nlohmann::json{cells.x(), cells.y(), cells.z()}
+                   << ", so different windows may be merged";
 }
 
 /// Returns `read()`, or false when it raises. `site` and `reader` name the caller in the log.

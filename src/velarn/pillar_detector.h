@@ -83,6 +83,7 @@ class PillarDetector : public VelarnDetectorImpl {
   bool ReadPostProcess(const nlohmann::json& section);
   bool CheckValues();
   bool BindTensors();
+  bool OfferDimensions();
   bool FailInit(const std::string& message) const;
 
   void ClearInputs();

@@ -40,6 +40,18 @@ bool Fits(const std::string& name, DType dtype, const std::vector<int>& dims,
   return false;
 }
 
+// Rows read at another stride than the engine's would still decode, into boxes that are not there.
+bool HasRowWidth(const TensorInfo& pred_box, int output_cols) {
+  std::vector<int> extents(pred_box.dims.begin(), pred_box.dims.begin() + pred_box.nb_dims);
+  extents.erase(std::remove(extents.begin(), extents.end(), 1), extents.end());
+  // A flat tensor does not tell where its rows end.
+  if (extents.size() < 2 || extents.back() == output_cols) return true;
+  SDK_LOG(INTERNAL_ERROR) << "[Detector] tensor " << kPredBox << " has rows of " << extents.back()
+                          << " elements " << pred_box.ShapeText() << ", but output_cols is "
+                          << output_cols;
+  return false;
+}
+
 }  // namespace
 
 PillarDetector::PillarDetector(Identity identity, bool build_type_probs)
@@ -54,7 +66,7 @@ bool PillarDetector::Init(std::string_view config_text, std::shared_ptr<VelarnLo
   if (!trt->Init(config[identity.section]["network"].dump(), "json")) {
     return FailInit("init " + identity.class_name + " Inference Unsuccessfully");
   }
-  ready = CheckValues() && BindTensors();
+  ready = CheckValues() && BindTensors() && OfferDimensions();
   return ready;
 }
 
@@ -132,9 +144,21 @@ bool PillarDetector::BindTensors() {
             Input<float>(kFeatures), Input<int>(kCoords),        Input<int>(kNumPoints)};
 
   pred_box_ptr = static_cast<const float*>(trt->GetOutputHostPtr(kPredBox));
-  return trt->HasOutput(kPredBox) &&
-         Fits(kPredBox, DType::FLOAT32, {params.output_rows, params.output_cols},
-              trt->GetOutputInfo(kPredBox));
+  if (!trt->HasOutput(kPredBox)) return false;
+  const TensorInfo pred_box = trt->GetOutputInfo(kPredBox);
+  return Fits(kPredBox, DType::FLOAT32, {params.output_rows, params.output_cols}, pred_box) &&
+         HasRowWidth(pred_box, params.output_cols);
+}
+
+// A buffer that is large enough does not mean that the engine takes a scan's shapes. It must take
+// the largest, and one with a lower count, which shows that the count is not fixed.
+bool PillarDetector::OfferDimensions() {
+  for (const InputTensor& input : inputs) {
+    std::vector<int> dims = input.max_dims;
+    if (!trt->SetDimensions(input.name, dims)) return false;
+    if (--dims[input.count_axis] > 0 && !trt->SetDimensions(input.name, dims)) return false;
+  }
+  return true;
 }
 
 bool PillarDetector::FailInit(const std::string& message) const {

@@ -6,9 +6,11 @@ namespace velarn::test {
 namespace {
 
 using testing::AllOf;
+using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::StartsWith;
 
 std::string MissingKey(const std::string& key) {
   return "1 [Detector] Invalid config file: missing key " + key + " - json_params_get.h";
@@ -160,7 +162,8 @@ TEST_P(Initialisation, NoExtremeNumberBreaksInitOrAScan) {
       Json extreme = config;
       extreme[Json::json_pointer(place)] = value;
       const bool ready = InitFrom(extreme);
-      EXPECT_EQ(logger->TakeProblems().empty(), ready) << place << " = " << value;
+      const bool no_error = testing::Value(logger->TakeProblems(), Each(StartsWith("2 ")));
+      EXPECT_EQ(no_error, ready) << place << " = " << value;
       detector.ProcessingEigenCol(points, nullptr);
       logger->Take();
     }
@@ -197,6 +200,79 @@ TEST_P(Initialisation, ChecksEveryTensorOfTheEngine) {
         EXPECT_TRUE(InitFrom(with_engine(table, name, {{"dtype", "int8"}})));
       }
     }
+  }
+}
+
+TEST_P(Initialisation, RequiresTheEnginesRowsToHaveTheConfiguredWidth) {
+  const auto with_pred_box = [&](const std::vector<int>& shape) {
+    SectionOf(config)["network"]["outputs"]["pred_box"]["shape"] = shape;
+    WriteEngine(dir, config);
+    return config;
+  };
+  const std::vector<int> allowed[] = {{9, 11}, {1, 4, 11}, {4, 11, 1}, {44}, {1, 48, 1}};
+  for (const auto& shape : allowed) EXPECT_TRUE(InitFrom(with_pred_box(shape))) << Json(shape);
+  const std::pair<std::vector<int>, std::string> refused[] = {
+      {{4, 12}, "12"}, {{11, 4}, "4"}, {{1, 4, 12, 1}, "12"}};
+  for (const auto& [shape, width] : refused) {
+    EXPECT_THAT(FailureOf(with_pred_box(shape)),
+                ElementsAre(AllOf(HasSubstr("pred_box has rows of " + width + " "),
+                                  HasSubstr("output_cols is 11"))));
+  }
+}
+
+TEST_P(Initialisation, AsksTheEngineWhetherItTakesTheShapesOfScans) {
+  const std::string features = IsDsvt() ? "pillar_features" : "voxels";
+  const std::string indices = IsDsvt() ? "set_voxel_inds_tensor_shift_1" : "flat2win";
+  struct Case {
+    const char* params;
+    std::string input;
+    Json shape;           // Of that input in the engine.
+    std::string refused;  // Empty when the engine fits.
+  };
+  const Case cases[] = {
+      {R"({"max_point_per_voxel": 2})", features, {-1, 3, 4}, "[2000,2,4]"},
+      {R"({"input_points_channel": 3})", features, {-1, 3, 4}, "[2000,3,3]"},
+      {R"({"max_point_per_voxel": 2, "input_points_channel": 3})", features, {-1, -1, -1}, ""},
+      {"{}", features, {2000, 3, 4}, "[1999,3,4]"},
+      {"{}", indices, IsDsvt() ? Json{2, 200, 36} : Json{29, 69},
+       IsDsvt() ? "[2,199,36]" : "[28,69]"},
+      {"{}", "voxel_num_points", {2000, 1}, "[2000]"},
+      {R"({"max_voxel_input": 1})", "voxel_num_points", Json::array({1}), ""},
+  };
+  const Json engine = Json::parse(dir.Read("engine.json"));
+  for (const auto& [params, input, shape, refused] : cases) {
+    Json changed = config;
+    SectionOf(changed)["params"].update(Json::parse(params));
+    Json& largest = SectionOf(changed)["network"]["inputs"][input]["shape"];
+    if (shape[0] != -1) largest = shape;
+    Json changed_engine = engine;
+    for (Json& binding : changed_engine["bindings"]) {
+      if (binding["name"] == input) binding.update({{"shape", shape}, {"max_shape", largest}});
+    }
+    dir.Write("engine.json", changed_engine.dump());
+    if (refused.empty()) {
+      EXPECT_TRUE(InitFrom(changed)) << params;
+    } else {
+      EXPECT_THAT(FailureOf(changed), ElementsAre(StartsWith("1 [TensorRT] "),
+                                                  HasSubstr(refused + " for input " + input)));
+    }
+  }
+}
+
+TEST_P(Initialisation, WarnsOfASparseShapeBelowTheGridWhereThatMergesWindows) {
+  Params()["voxel_size"][2] = 3;  // The grid is now 60 by 50 by 2.
+  const std::pair<std::string, bool> cases[] = {{"[60,50,1]", false},
+                                                {"[99,99,9]", false},
+                                                {"[60,49,2]", true},
+                                                {"[59,50,2]", !IsDsvt()},
+                                                {"[9,9,2]", true}};
+  for (const auto& [shape, warns] : cases) {
+    LayerOf(config)["sparse_shape"] = Json::parse(shape);
+    EXPECT_TRUE(InitFrom(config));
+    const Lines lines = logger->TakeProblems();
+    EXPECT_EQ(lines.size(), warns ? 1U : 0U) << shape;
+    EXPECT_THAT(lines, Each(AllOf(StartsWith("2 [Detector] sparse_shape " + shape),
+                                  HasSubstr("[60,50,2]"))));
   }
 }
 

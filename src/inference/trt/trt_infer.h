@@ -35,8 +35,13 @@ class TRTInfer {
   /// once; `config_type` must be "json". VelarnDetector::Init lists the ways in which it can end.
   bool Init(std::string_view config_text, const std::string& config_type);
 
+  /// Gives an input the dimensions of the inferences to come. Logs it when the engine refuses them.
+  bool SetDimensions(const std::string& name, const std::vector<int>& dims);
+
   /// Runs the engine on the input host buffers and waits for the outputs. After false, which is
-  /// logged, the output host buffers hold nothing of use; the next call is not affected.
+  /// logged, the output host buffers hold nothing of use. The next call is not affected, unless the
+  /// GPU met an illegal address or a failed launch (CUDA statuses 700 and 719): those fail all
+  /// later CUDA work until the process is restarted, and a new Init aborts for want of a stream.
   bool Infer();
   /// The same after setting the dimensions of the named inputs. Whole buffers are copied anyway.
   bool Infer(const Names& names, const std::vector<std::vector<int>>& dims);
@@ -89,7 +94,6 @@ class TRTInfer {
   void SetDynamicShapes(const TensorTable& configured_inputs);
   std::optional<TensorTables> ListBindings();
   bool CreateBuffers(const TensorTables& tables);
-  bool SetDimensions(const std::string& name, const std::vector<int>& dims);
   bool CopyFromCaller(const Names& names, const Pointers& sources);
 
   // Released from last to first, as TensorRT requires: the context before its engine, and the

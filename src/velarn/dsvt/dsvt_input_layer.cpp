@@ -61,15 +61,18 @@ bool DSVTInputLayer::ReadParams(const nlohmann::json& node) {
 }
 
 bool DSVTInputLayer::Prepare(const Eigen::Array3i& cells, int max_voxels) const {
-  return RequireLength("sparse_shape", sparse_shape, kNumAxes) &&
-         Require(sparse_shape[1] > 0 && sparse_shape[2] > 0, "sparse_shape", "be positive",
-                 sparse_shape) &&
-         RequireTriples("windows_shape", windows_shape, 1) &&
-         RequireLength("set_info", set_info, 2) &&
-         Require(set_info[0] == kSetWidth, "set_info", "begin with 36", set_info) &&
-         RequireLength("hybrid_factor", hybrid_factor, kNumAxes) &&
-         RequireTriples("shift_list", shift_list, 0) && CheckShift(0, cells, max_voxels) &&
-         CheckShift(1, cells, max_voxels);
+  const bool valid = RequireLength("sparse_shape", sparse_shape, kNumAxes) &&
+                     Require(sparse_shape[1] > 0 && sparse_shape[2] > 0, "sparse_shape",
+                             "be positive", sparse_shape) &&
+                     RequireTriples("windows_shape", windows_shape, 1) &&
+                     RequireLength("set_info", set_info, 2) &&
+                     Require(set_info[0] == kSetWidth, "set_info", "begin with 36", set_info) &&
+                     RequireLength("hybrid_factor", hybrid_factor, kNumAxes) &&
+                     RequireTriples("shift_list", shift_list, 0) &&
+                     CheckShift(0, cells, max_voxels) && CheckShift(1, cells, max_voxels);
+  // Only y can merge windows: x is not read, and all pillars have the same z.
+  if (valid && sparse_shape[1] < cells.y()) WarnOfSmallSparseShape(sparse_shape, cells);
+  return valid;
 }
 
 bool DSVTInputLayer::CheckShift(int shift, const Eigen::Array3i& cells, int max_voxels) const {

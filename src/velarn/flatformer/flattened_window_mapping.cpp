@@ -55,10 +55,15 @@ bool FlattenedWindowMapping::Prepare(const Eigen::Array3i& cells, int flat2win_w
     return RequireLength(key, sizes, kNumAxes) &&
            Require(sizes[0] > 0 && sizes[1] > 0, key, "be positive", sizes);
   };
-  return Require(group_size == flat2win_width, "group_size of flattened_window_mapping",
-                 "equal that of params, " + std::to_string(flat2win_width), group_size) &&
-         require_sizes("sparse_shape", sparse_shape) &&
-         require_sizes("windows_shape", windows_shape) && DeriveWindows(cells);
+  const bool valid =
+      Require(group_size == flat2win_width, "group_size of flattened_window_mapping",
+              "equal that of params, " + std::to_string(flat2win_width), group_size) &&
+      require_sizes("sparse_shape", sparse_shape) &&
+      require_sizes("windows_shape", windows_shape) && DeriveWindows(cells);
+  if (valid && (sparse_shape[0] < cells.x() || sparse_shape[1] < cells.y())) {
+    WarnOfSmallSparseShape(sparse_shape, cells);
+  }
+  return valid;
 }
 
 bool FlattenedWindowMapping::DeriveWindows(const Eigen::Array3i& cells) {
