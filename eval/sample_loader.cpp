@@ -14,6 +14,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Raises std::ios::failure for a file that does not open, or that opens and cannot be read.
+std::string ReadPointsPath(const fs::path& sample_path) {
+  std::ifstream file;
+  file.exceptions(std::ios::failbit);
+  file.open(sample_path, std::ios::binary);
+  nlohmann::json value;
+  file >> value;
+  return value.at("points_path").get<std::string>();
+}
+
+bool LoadPoints(const std::string& path, PointCloud& points) {
+  std::ifstream file(path, std::ios::binary);
+  const std::optional<std::string> problem = pcd_read_stream(file, points);
+  // To the reader, a failed read looks like the end of the file.
+  if (!file.is_open() || file.bad()) {
+    std::cerr << "[PCD Loader] Couldn't open file ! " << path << '\n';
+    points = PointCloud();
+    return false;
+  }
+  if (problem) std::cerr << "[PCD Loader] " << *problem << ": " << path << '\n';
+  return !problem;
+}
+
+}  // namespace
+
 std::vector<fs::path> ListSampleFiles(const std::string& dir) {
   std::vector<fs::path> paths;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -22,36 +47,6 @@ std::vector<fs::path> ListSampleFiles(const std::string& dir) {
   std::sort(paths.begin(), paths.end());
   return paths;
 }
-
-// A stream would open a directory too, and fail only when it is read.
-std::ifstream OpenFile(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_directory(path, ignored) ? std::ifstream() : std::ifstream(path, std::ios::binary);
-}
-
-std::optional<std::string> ReadPointsPath(std::istream& sample_file) {
-  try {
-    nlohmann::json value;
-    sample_file >> value;
-    return value.at("points_path").get<std::string>();
-  } catch (const nlohmann::json::exception& error) {
-    std::cerr << "JSON parse error: " << error.what() << '\n';
-    return std::nullopt;
-  }
-}
-
-bool LoadPoints(const std::string& path, PointCloud& points) {
-  std::ifstream file = OpenFile(path);
-  if (!file.is_open()) {
-    std::cerr << "[PCD Loader] Couldn't open file ! " << path;
-    return false;
-  }
-  const std::optional<std::string> problem = pcd_read_stream(file, points);
-  if (problem) std::cerr << "[PCD Loader] " << *problem << ": " << path << '\n';
-  return !problem;
-}
-
-}  // namespace
 
 bool LoadData(const std::string& dir, std::vector<Sample>& samples, int max_num) {
   const std::vector<fs::path> paths = ListSampleFiles(dir);
@@ -64,15 +59,16 @@ bool LoadData(const std::string& dir, std::vector<Sample>& samples, int max_num)
     bar.set_postfix_text("Load data: " + sample.name);
     bar.set_progress(Percent(++visited, paths.size()));
 
-    std::ifstream file = OpenFile(path);
-    if (!file.is_open()) {
+    try {
+      if (!LoadPoints(ReadPointsPath(path), sample.points)) complete = false;
+    } catch (const std::ios::failure&) {
       std::cerr << "Failed to open " << path << '\n';
       complete = false;
       continue;
+    } catch (const nlohmann::json::exception& error) {
+      std::cerr << "JSON parse error: " << error.what() << '\n';
+      return false;
     }
-    const std::optional<std::string> points_path = ReadPointsPath(file);
-    if (!points_path) return false;
-    if (!LoadPoints(*points_path, sample.points)) complete = false;
     samples.push_back(std::move(sample));
     if (max_num > 0 && visited >= max_num) break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@ struct Sample {
   std::string name;
 };
 
-/// Appends the samples of the ".json" files in `dir` in the order of their names, at most `max_num`
-/// if that is positive. A sample file that does not open is skipped, and a malformed one ends the
-/// loading. Problems go to standard error; true means that there were none. Raises when `dir`
-/// cannot be listed. Leaves the terminal's cursor hidden.
+/// The ".json" entries of `dir` in the order of their names. Raises when `dir` cannot be listed.
+std::vector<std::filesystem::path> ListSampleFiles(const std::string& dir);
+
+/// Appends the samples of ListSampleFiles, at most `max_num` if that is positive. A sample file
+/// that cannot be opened or read is skipped, and a malformed one ends the loading. Problems go to
+/// standard error; true means that there were none. Leaves the terminal's cursor hidden.
 bool LoadData(const std::string& dir, std::vector<Sample>& samples, int max_num);
 
 }  // namespace velarn

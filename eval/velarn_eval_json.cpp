@@ -43,8 +43,9 @@ bool ObjectsToJson(const std::vector<BoundingBox>& objects, Json& out) {
 }
 
 bool JsonToFile(const Json& value, const std::string& path) {
+  const std::string text = value.dump(4);  // First, because it may change errno.
   std::ofstream file(path);
-  file << value.dump(4) << '\n';
+  file << text << '\n';
   file.close();  // A full disk may show only here.
   return !file.fail();
 }

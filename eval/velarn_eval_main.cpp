@@ -1,10 +1,17 @@
+#include <sys/stat.h>
 #include <velarn/velarn_detector.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "progress_bar.h"
@@ -15,6 +22,26 @@ namespace velarn {
 namespace {
 
 constexpr int kFailure = -1;
+// How the refusal of a scan with too few voxels, sets or groups begins. No work is lost by it.
+constexpr std::string_view kEmptyScene = "[Detector] preprocess invalid input";
+
+// The same for all names of a file, through symbolic and hard links.
+using FileId = std::pair<dev_t, ino_t>;
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
+
+// Of all sample files, also those that will not be loaded.
+std::set<FileId> SampleFileIds(const std::string& data_path) {
+  std::set<FileId> ids;
+  for (const std::filesystem::path& path : ListSampleFiles(data_path)) {
+    if (const auto id = IdOf(path)) ids.insert(*id);
+  }
+  return ids;
+}
 
 bool CheckSavePath(const std::string& save_path, const std::string& data_path) {
   std::error_code ignored;
@@ -30,27 +57,45 @@ bool CheckSavePath(const std::string& save_path, const std::string& data_path) {
   return true;
 }
 
-void Detect(VelarnDetector& detector, std::vector<Sample>& samples) {
+bool Detect(VelarnDetector& detector, std::vector<Sample>& samples) {
   show_console_cursor(false);
   ProgressBar bar("Inference");
+  bool complete = true;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     bar.set_progress(Percent(i, samples.size()));
     const Eigen::MatrixXf points = samples[i].points;
-    detector.ProcessingEigenCol(points, samples[i].objects, nullptr);
+    ProcessStatus status;
+    detector.ProcessingEigenCol(points, samples[i].objects, &status);
+    if (status.code != 0 && status.message.rfind(kEmptyScene, 0) != 0) {
+      std::cerr << "Failed to process " << samples[i].name << ": " << status.message << '\n';
+      complete = false;
+    }
   }
   bar.mark_as_completed();
+  return complete;
 }
 
-bool SaveResults(const std::vector<Sample>& samples, const std::string& save_path) {
+// Returns why the result was not written, if it was not.
+std::optional<std::string> SaveResult(const Sample& sample, const std::string& path,
+                                      const std::set<FileId>& sample_files) {
+  if (const auto id = IdOf(path); id && sample_files.count(*id) != 0) {
+    return "it is one of the sample files";
+  }
+  nlohmann::json result;
+  json::ObjectsToJson(sample.objects, result);
+  if (!json::JsonToFile(result, path)) return std::strerror(errno);
+  return std::nullopt;
+}
+
+bool SaveResults(const std::vector<Sample>& samples, const std::string& save_path,
+                 const std::set<FileId>& sample_files) {
   ProgressBar bar("Saving result");
   bool complete = true;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     bar.set_progress(Percent(i, samples.size()));
-    nlohmann::json result;
-    json::ObjectsToJson(samples[i].objects, result);
     const std::string path = save_path + "/" + samples[i].name + ".json";
-    if (!json::JsonToFile(result, path)) {
-      std::cerr << "Failed to write " << path << '\n';
+    if (const auto problem = SaveResult(samples[i], path, sample_files)) {
+      std::cerr << "Failed to write " << path << ": " << *problem << '\n';
       complete = false;
     }
   }
@@ -68,11 +113,12 @@ int Evaluate(const std::string& config_file, const std::string& data_path,
   if (!CheckSavePath(save_path, data_path)) return kFailure;
 
   const CursorGuard cursor_guard;
+  const std::set<FileId> sample_files = SampleFileIds(data_path);
   std::vector<Sample> samples;
   const bool loaded = LoadData(data_path, samples, /*max_num=*/-1);
-  Detect(detector, samples);
-  const bool saved = SaveResults(samples, save_path);
-  return loaded && saved ? 0 : kFailure;
+  const bool detected = Detect(detector, samples);
+  const bool saved = SaveResults(samples, save_path, sample_files);
+  return loaded && detected && saved ? 0 : kFailure;
 }
 
 // On one line, beginning with the nested exception that tells what to fix, if there is one.

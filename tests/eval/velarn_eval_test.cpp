@@ -46,6 +46,13 @@ class Program : public testing::Test {
 
   int Run() { return Run({"examples/dsvt.toml", data, results}); }
 
+  // The example's configuration with one piece of text replaced. Returns the file's path.
+  std::string EditedConfig(const std::string& from, const std::string& to) const {
+    std::ifstream file(VELARN_ROOT "/examples/dsvt.toml");
+    std::string text(std::istreambuf_iterator<char>(file), {});
+    return dir.Write("edited.toml", text.replace(text.find(from), from.size(), to));
+  }
+
   // Too few points for the detector, which refuses them.
   void AddTinySample(const std::string& name) const {
     example::WriteSample({Eigen::MatrixXf::Zero(2, 4), {}}, data, name);
@@ -111,22 +118,33 @@ TEST_F(Program, GoesOnAfterLostWorkButEndsWith255) {
   const auto as_directory = [](const std::string& path) {
     fs::remove(path), fs::create_directory(path);
   };
+  const auto as_link = [](const std::string& path, const std::string& target) {
+    fs::remove(path), fs::create_symlink(target, path);
+  };
+  const std::string unreadable = "/proc/self/mem";  // Opens, and then fails to be read.
+  const std::string no_sample = "Failed to open \"" + sample + "\"\n";
+  const std::string no_points = "[PCD Loader] Couldn't open file ! " + points + "\n";
+  const std::string no_result = "Failed to write " + result + ": ";
   struct Case {
     std::function<void()> damage;
     std::string message;
     std::vector<bool> written;  // For the samples a, b and c.
   };
   const Case cases[] = {
-      {[&] { as_directory(sample); }, "Failed to open \"" + sample + "\"\n", {true, false, true}},
+      {[&] { as_directory(sample); }, no_sample, {true, false, true}},
+      {[&] { as_link(sample, "none"); }, no_sample, {true, false, true}},
+      {[&] { as_link(sample, unreadable); }, no_sample, {true, false, true}},
       {[&] { fs::resize_file(sample, 0); }, "JSON parse error: ", {true, false, false}},
       {[&] { dir.Write("data/b.json", "{}"); }, "JSON parse error: ", {true, false, false}},
-      {[&] { fs::remove(points); },
-       "[PCD Loader] Couldn't open file ! " + points,
-       {true, true, true}},
+      {[&] { fs::remove(points); }, no_points, {true, true, true}},
+      {[&] { as_link(points, unreadable); }, no_points, {true, true, true}},
       {[&] { fs::resize_file(points, fs::file_size(points) - 1); },
        "[PCD Loader] the body ends after 1 of 2 points: " + points + "\n",
        {true, true, true}},
-      {[&] { as_directory(result); }, "Failed to write " + result + "\n", {true, false, true}},
+      {[&] { as_directory(result); }, no_result + "Is a directory\n", {true, false, true}},
+      {[&] { as_link(result, "/dev/full"); },
+       no_result + "No space left on device\n",
+       {true, false, true}},
   };
   for (const auto& [damage, message, expected] : cases) {
     for (const std::string& folder : {data, results})
@@ -143,18 +161,45 @@ TEST_F(Program, GoesOnAfterLostWorkButEndsWith255) {
   }
 }
 
+TEST_F(Program, CountsARefusalAsLostWorkUnlessTheSceneIsEmpty) {
+  WriteSample(example::MakeStreetScene(1), data, "crowded");
+  AddTinySample("empty");
+  EXPECT_EQ(Run({EditedConfig("max_set_num = 4000", "max_set_num = 9"), data, results}), 255);
+  EXPECT_THAT(err, HasSubstr("\nFailed to process crowded: [Detector] scan refused: it has "));
+  EXPECT_THAT(err, Not(HasSubstr("Failed to process empty")));
+  EXPECT_EQ(Boxes("crowded"), nullptr);
+  EXPECT_EQ(Boxes("empty"), nullptr);
+}
+
+TEST_F(Program, WritesThroughLinksButNeverOverASampleFile) {
+  for (const char* name : {"a", "b", "c", "d"}) AddTinySample(name);
+  fs::create_symlink(data + "/a.json", results + "/a.json");
+  fs::rename(data + "/c.json", results + "/c.json");
+  fs::create_symlink(results + "/c.json", data + "/c.json");
+  fs::create_symlink(dir.Write("elsewhere", ""), results + "/d.json");
+  fs::create_hard_link(data + "/d.json", results + "/b.json");
+  EXPECT_EQ(Run(), 255);
+  for (const std::string name : {"a", "b", "c"}) {
+    EXPECT_THAT(err, HasSubstr(results + "/" + name + ".json: it is one of the sample files\n"));
+    EXPECT_THAT(dir.Read("results/" + name + ".json"), HasSubstr("points_path"));
+  }
+  EXPECT_THAT(dir.Read("elsewhere"), HasSubstr("detected_objs"));
+
+  // A sample file that is not loaded is kept too.
+  dir.Write("data/d.json", "malformed");
+  EXPECT_EQ(Run(), 255);
+  EXPECT_EQ(dir.Read("data/d.json"), "malformed");
+}
+
 TEST_F(Program, StopsBeforeLoadingAndSaysWhatToFix) {
   AddTinySample("a");
   fs::create_directory_symlink(data, dir.Path("link"));
   const std::string config = "examples/dsvt.toml";
-  std::string misspelt(
-      std::istreambuf_iterator<char>(std::ifstream(VELARN_ROOT "/" + config).rdbuf()), {});
-  misspelt.replace(misspelt.find("VEHICLE"), 7, "CAR");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{config, data}, "velarn_eval <config_file> <data_path> <save_path>"},
       {{dir.Write("empty.toml", ""), data, results}, "Failed to init detector"},
       {{dir.Write("broken.toml", "\na = ="), data, results}, "broken.toml, line 2"},
-      {{dir.Write("misspelt.toml", misspelt), data, results}, "\"out_types\" holds CAR"},
+      {{EditedConfig("VEHICLE", "CAR"), data, results}, "\"out_types\" holds CAR"},
       {{config, dir.Path("none"), results}, dir.Path("none")},
       {{config, data, dir.Path("none")}, "save_path is not a directory"},
       {{config, data, data + "/a.json"}, "save_path is not a directory"},
