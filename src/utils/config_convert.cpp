@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <locale>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -28,39 +28,52 @@ using Json = nlohmann::json;
 constexpr std::size_t kMaxYamlBytes = 64 << 20;
 constexpr std::size_t kBytesPerYamlValue = 64;
 
-std::optional<std::string> ReadFile(std::string_view path) {
+// The TOML parser limits the nesting of brackets, but recurses without limit on dotted keys. Only a
+// second parser could tell their dots from others, so all count. The examples have under 100.
+constexpr std::ptrdiff_t kMaxTomlDots = 10'000;
+
+std::optional<std::string> ReadFile(std::string_view path) try {
   std::ifstream file(std::string(path), std::ios::binary);
-  // A stream opens a directory without complaint, and fails only when it is read.
-  if (!file || std::filesystem::is_directory(path)) return std::nullopt;
+  if (!file) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(file), {});
+} catch (const std::ios::failure&) {
+  return std::nullopt;  // It opens but cannot be read, as a directory does.
 }
 
-// The parser limits the nesting of brackets, but recurses without limit on a dotted key.
-void RequireShallowKeys(std::string_view text) {
-  int dots = 0;
-  for (const char c : text) {
-    if (c == '\n' || c == ',' || c == '=') dots = 0;
-    if (c == '.' && ++dots > kMaxConfigDepth) {
-      throw toml::parse_error("A key nests too deeply", toml::source_region{});
-    }
+// Before the table is written out: its indentation grows with the square of the depth.
+void RequireShallow(const toml::node& node, int depth) {
+  if (depth > kMaxConfigDepth) throw toml::parse_error("Values nest too deeply", node.source());
+  if (const toml::table* table = node.as_table()) {
+    for (const auto& member : *table) RequireShallow(member.second, depth + 1);
+  } else if (const toml::array* array = node.as_array()) {
+    for (const toml::node& element : *array) RequireShallow(element, depth + 1);
   }
 }
 
 std::string TomlToJson(std::string_view text) {
-  RequireShallowKeys(text);
+  if (std::count(text.begin(), text.end(), '.') > kMaxTomlDots) {
+    const std::string problem =
+        Concat("More than ", kMaxTomlDots, " dots: keys may nest too deeply");
+    throw toml::parse_error(problem.c_str(), toml::source_region{});
+  }
+  const toml::table table = toml::parse(text);
+  RequireShallow(table, 0);
   std::ostringstream json;
-  json << toml::json_formatter(toml::parse(text)) << '\n';
+  json << toml::json_formatter(table) << '\n';
   return json.str();
 }
 
-// The parser keeps the place of an error out of what(), which is all that most callers print.
+// Handlers expect the path in every error's source. The place is also told in words, because
+// what(), which is all that most callers print, lacks it.
 std::string TomlFileToJson(std::string_view path) {
   try {
     if (const auto text = ReadFile(path)) return TomlToJson(*text);
     throw toml::parse_error("File could not be opened for reading", toml::source_region{});
   } catch (const toml::parse_error& error) {
-    const toml::source_position place = error.source().begin;
-    ThrowExplained(error, Concat("cannot read ", path, place ? Concat(", line ", place.line) : ""));
+    toml::source_region source = error.source();
+    source.path = std::make_shared<const std::string>(path);
+    const std::string line = source.begin ? Concat(", line ", source.begin.line) : "";
+    ThrowExplained(toml::parse_error(error.what(), source), Concat("cannot read ", path, line));
   }
 }
 
@@ -94,12 +107,15 @@ std::optional<Json> ParseNumber(const std::string& text) {
   return std::nullopt;
 }
 
+bool IsQuoted(const YAML::Node& scalar) {
+  return scalar.Tag() == "!" || scalar.Tag() == "tag:yaml.org,2002:str";
+}
+
 // Follows the core schema of YAML 1.2. JSON has no infinity or NaN: those become the strings that
 // they become in a TOML file.
 Json ConvertScalar(const YAML::Node& node) {
   const std::string& text = node.Scalar();
-  const bool quoted = node.Tag() == "!" || node.Tag() == "tag:yaml.org,2002:str";
-  if (quoted) return text;
+  if (IsQuoted(node)) return text;
   if (IsOneOf(text, {"true", "True", "TRUE"})) return true;
   if (IsOneOf(text, {"false", "False", "FALSE"})) return false;
   if (IsOneOf(text, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})) return "Infinity";
@@ -125,6 +141,10 @@ Json ConvertNode(const YAML::Node& node, int depth, std::size_t& bytes) {
   if (node.IsMap()) {
     Json object = Json::object();
     for (const auto& member : node) {
+      // As an ordinary key it would leave out, without a word, all that it was to bring in.
+      if (member.first.Scalar() == "<<" && !IsQuoted(member.first)) {
+        throw YAML::ParserException(member.first.Mark(), "the merge key << is not supported");
+      }
       bytes += member.first.Scalar().size();
       object[member.first.as<std::string>()] = ConvertNode(member.second, depth + 1, bytes);
     }

@@ -15,6 +15,16 @@ namespace {
 
 using Json = nlohmann::json;
 using testing::EndsWith;
+using testing::HasSubstr;
+
+// Opens, and then fails to be read.
+constexpr const char* kUnreadable = "/proc/self/mem";
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
 
 TEST(ConfigConvert, ThreeFormatsGiveOneValue) {
   const std::string json = R"({"name": "12",  "on": true, "far": "-Infinity",
@@ -72,19 +82,44 @@ TEST(ConfigConvert, MalformedYamlRaises) {
   }
 }
 
+TEST(ConfigConvert, YamlMergeKeysRaise) {
+  EXPECT_THAT(ErrorOf<YAML::ParserException>(
+                  [] { ConvertContent("a: &a {shape: [1]}\nb: {<<: *a, dtype: bool}", "yaml"); }),
+              HasSubstr("line 2, column 5: the merge key << is not supported"));
+  EXPECT_EQ(ConvertContent("'<<': <<", "yaml"), R"({"<<":"<<"})");
+}
+
 TEST(ConfigConvert, TomlErrorsNameTheirPlace) {
   const TempDir dir;
-  std::string deep_key;
-  for (int i = 0; i < 100'000; ++i) deep_key += "a.";
   const std::pair<std::string, const char*> cases[] = {
       {dir.Write("a.toml", "a = 1\nb = = 2"), "a.toml, line 2"},
-      {dir.Write("deep.toml", deep_key + "a = 1"), "deep.toml"},
+      {dir.Write("deep.toml", Repeat("a.", 100'000) + "a = 1"), "deep.toml"},
       {dir.Path("none.toml"), "none.toml"},
-      {".", "cannot read ."}};
+      {".", "cannot read ."},
+      {kUnreadable, kUnreadable}};
   for (const auto& [path, place] : cases) {
-    EXPECT_THAT(ErrorOf<toml::parse_error>([&path = path] { ConvertFile(path, "toml"); }),
-                EndsWith(place));
+    const auto convert = [&path = path] {
+      try {
+        ConvertFile(path, "toml");
+      } catch (const toml::parse_error& error) {
+        EXPECT_THAT(error.source().path, testing::Pointee(path));
+        throw;
+      }
+    };
+    EXPECT_THAT(ErrorOf<toml::parse_error>(convert), EndsWith(place));
   }
+}
+
+TEST(ConfigConvert, DeepTomlRaisesHoweverItIsSpelled) {
+  const std::string key = Repeat("a.", 999) + "a=";
+  for (const std::string& toml :
+       {"a=" + Repeat("{" + key, 20) + "1" + Repeat("}", 20),
+        "a=" + Repeat("[\n{" + key, 2) + "1" + Repeat("}]", 2), Repeat("\",\".", 200'000) + "a=1",
+        Repeat("a.", 10'000) + "a=1"}) {  // The deepest that is parsed.
+    EXPECT_THAT(ErrorOf<toml::parse_error>([&] { ConvertContent(toml, "toml"); }),
+                HasSubstr("nest too deeply"));
+  }
+  EXPECT_EQ(Json::parse(ConvertContent("#" + Repeat(".", 2000) + "\na.b=1", "toml"))["a"]["b"], 1);
 }
 
 TEST(ConfigConvert, LogsAnUnknownTypeAndAFileThatDoesNotOpen) {
@@ -93,12 +128,14 @@ TEST(ConfigConvert, LogsAnUnknownTypeAndAFileThatDoesNotOpen) {
   EXPECT_EQ(ConvertFile("none", " toml"), "");
   EXPECT_EQ(ConvertFile("none", "yaml"), "");
   EXPECT_EQ(ConvertFile(".", "json"), "");
+  EXPECT_EQ(ConvertFile(kUnreadable, "yaml"), "");
   const std::string unknown =
       "1 [Config] Unknown config type. Should be json, toml or yaml, but get: ";
   EXPECT_EQ(logger->Take(),
             (Lines{unknown + "xml - config_convert.cpp", unknown + " toml - config_convert.cpp",
                    "1 [Config]无法打开文件: none - config_convert.cpp",
-                   "1 [Config]无法打开文件: . - config_convert.cpp"}));
+                   "1 [Config]无法打开文件: . - config_convert.cpp",
+                   "1 [Config]无法打开文件: /proc/self/mem - config_convert.cpp"}));
 }
 
 }  // namespace
