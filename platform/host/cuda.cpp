@@ -100,7 +100,8 @@ cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
   const LockedState state;
   if (state->streams.count(stream) == 0) return cudaErrorInvalidResourceHandle;
   const auto work = std::exchange(stream->work, {});
-  if (state->Fails(Step::kSynchronization)) return cudaErrorLaunchFailure;
+  // This failure passes, so its status is one from which a real device recovers too.
+  if (state->Fails(Step::kSynchronization)) return cudaErrorLaunchOutOfResources;
   for (const auto& step : work) {
     if (const cudaError_t status = step(); status != cudaSuccess) return status;
   }
@@ -123,7 +124,7 @@ const char* cudaGetErrorString(cudaError_t status) {
       return "no such stream";
     case cudaErrorIllegalAddress:
       return "a tensor does not fit its device buffer";
-    case cudaErrorLaunchFailure:
+    case cudaErrorLaunchOutOfResources:
       return "the queued work failed";
   }
   return "unknown status";

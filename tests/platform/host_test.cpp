@@ -39,6 +39,8 @@ TEST_F(HostPlatform, CopiesOnlyBetweenHostAndDeviceAndOnlyAtSynchronisation) {
   EXPECT_EQ(out, 0);
   EXPECT_EQ(cudaStreamSynchronize(stream), cudaSuccess);
   EXPECT_EQ(out, 2);
+  host::FailNext(host::Step::kSynchronization);
+  EXPECT_EQ(cudaStreamSynchronize(stream), 701);  // After 700 or 719 a device would stay dead.
 
   EXPECT_EQ(host::CountLiveResources(), 3);
   EXPECT_NE(cudaFreeHost(device), cudaSuccess);

@@ -9,7 +9,7 @@ enum cudaError {
   cudaErrorMemoryAllocation = 2,
   cudaErrorInvalidResourceHandle = 400,
   cudaErrorIllegalAddress = 700,
-  cudaErrorLaunchFailure = 719,
+  cudaErrorLaunchOutOfResources = 701,
 };
 using cudaError_t = cudaError;
 
