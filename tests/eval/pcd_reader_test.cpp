@@ -38,6 +38,9 @@ TEST(PcdReader, ReadsFilesAsToolsWriteThem) {
            Pack(std::uint8_t{200}, std::int16_t{-1}, std::int16_t{9}, 3'000'000'000U, -3L, 9.F) +
            "pad" + Pack(std::uint8_t{8}, std::int16_t{5}, std::int16_t{9}, 6U, 7L, 9.F),
        {-1, 3e9, -3, 200, 5, 6, 7, 8}},
+      {"FIELDS x y z intensity\nSIZE 4 4 4 2\nTYPE F F F U\nPOINTS 1\n",
+       Pack(1.F, 2.F, 3.F, std::uint16_t{60'000}),
+       {1, 2, 3, 60'000}},
       {"FIELDS x y z x\nSIZE 4 4 4 4\nPOINTS 1\n", Pack(9.F, 2.F, 3.F, 1.F), {1, 2, 3, 0}},
       {"FIELDS x y z\nSIZE 4 4 4\nPOINTS 0\n", "", {}},
   };

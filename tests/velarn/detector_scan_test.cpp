@@ -90,9 +90,13 @@ class Scan : public testing::WithParamInterface<Variant>, public DetectorTest {
 
 TEST_P(Scan, InputsMatchThePlainFormWhateverCameBefore) {
   Params().update({{"min_voxel_num", 0}, {"min_set_num", 0}, {"min_group_num", 0}});
-  const char* dsvt_layers[] = {"{}", R"({"max_win_num": 0, "windows_shape": [[7, 5, 2], [60, 9, 1]],
-                                        "shift_list": [[3, 0, 1], [70, 31, 5]]})"};
-  const char* flatformer_layers[] = {"{}", R"({"windows_shape": [4, 7, 0]})"};
+  const std::vector<const char*> dsvt_layers = {
+      "{}",
+      R"({"max_win_num": 0, "windows_shape": [[7, 5, 2], [60, 9, 1]],
+          "shift_list": [[3, 0, 1], [70, 31, 5]]})",
+      // The windows fill the grid exactly, so the shift moves its far edge into one more.
+      R"({"windows_shape": [[10, 10, 1], [10, 10, 1]], "shift_list": [[0, 0, 0], [5, 5, 0]]})"};
+  const std::vector<const char*> flatformer_layers = {"{}", R"({"windows_shape": [4, 7, 0]})"};
   for (const char* layer : IsDsvt() ? dsvt_layers : flatformer_layers) {
     LayerOf(config).update(Json::parse(layer));
     ASSERT_TRUE(Init());
