@@ -46,8 +46,10 @@ class __attribute__((visibility("default"))) VelarnDetector {
   /// cannot work, and for an engine that cannot be loaded or does not fit the configuration.
   ///
   /// Throws, always a class derived from std::exception:
-  ///  - the parser's error for a file that is malformed, unreadable or of an unknown type, and
-  ///    std::invalid_argument for one that nests more than 1000 levels deep;
+  ///  - the parser's error for a file that is malformed, unreadable or of an unknown type. That
+  ///    includes TOML or YAML that nests too deeply (1000 levels at most), TOML with more than
+  ///    10,000 dots in all, and YAML that has a merge key (<<) or expands beyond 64 MB;
+  ///  - std::invalid_argument for JSON that nests more than 1000 levels deep;
   ///  - nlohmann::json's type_error or invalid_iterator when the root, the algorithm's section,
   ///    "out_types" or an entry of "network" is the wrong kind of value;
   ///  - std::out_of_range for an unknown object type or "dtype";
@@ -69,7 +71,15 @@ class __attribute__((visibility("default"))) VelarnDetector {
   /// when its count of voxels, sets or groups is outside the configured bounds, and when the
   /// inference fails. The reason then goes to the log and, with code 1, to `status` (which may be
   /// null), and `objects` is untouched: IT STILL HOLDS WHAT IT HELD, possibly an earlier scan's
-  /// boxes. The next scan is not affected.
+  /// boxes.
+  ///
+  /// The message begins with "[Detector] preprocess invalid input" when the scan has too few
+  /// voxels, sets or groups, and only then. An application can take that for an empty scene; after
+  /// any other refusal, nothing is known of the scene.
+  ///
+  /// A refusal does not affect the next scan, with one exception. When the GPU meets an illegal
+  /// address or a failed launch (CUDA statuses 700 and 719), every later inference fails until the
+  /// process is restarted. Do not call Init again then: it aborts for want of a CUDA stream.
   ///
   /// Throws std::bad_alloc when memory runs out; do not use what `objects` holds then.
   void ProcessingEigenCol(const ColMajorPoints& points, std::vector<base::BoundingBox>& objects,
