@@ -155,10 +155,12 @@ Json ConvertNode(const YAML::Node& node, int depth, std::size_t& bytes) {
 
 // YAML::Load alone accepts a quote that is never closed, and ignores whatever follows the first
 // value. An appended end marker exposes the one, and asking for a second document the other.
+// Before 0.7 it also recurses without limit, so the depth is counted on the way.
 void RequireOneDocument(std::string_view text) {
   struct Handler : YAML::EventHandler {
     using Mark = const YAML::Mark&;
     using Text = const std::string&;
+    using Style = YAML::EmitterStyle::value;
     void OnDocumentStart(Mark mark) override {
       if (++documents > 1) throw YAML::ParserException(mark, "unexpected text after the document");
     }
@@ -166,11 +168,15 @@ void RequireOneDocument(std::string_view text) {
     void OnNull(Mark, YAML::anchor_t) override {}
     void OnAlias(Mark, YAML::anchor_t) override {}
     void OnScalar(Mark, Text, YAML::anchor_t, Text) override {}
-    void OnSequenceStart(Mark, Text, YAML::anchor_t, YAML::EmitterStyle::value) override {}
-    void OnSequenceEnd() override {}
-    void OnMapStart(Mark, Text, YAML::anchor_t, YAML::EmitterStyle::value) override {}
-    void OnMapEnd() override {}
+    void OnSequenceStart(Mark mark, Text, YAML::anchor_t, Style) override { Descend(mark); }
+    void OnSequenceEnd() override { --depth; }
+    void OnMapStart(Mark mark, Text, YAML::anchor_t, Style) override { Descend(mark); }
+    void OnMapEnd() override { --depth; }
+    void Descend(Mark mark) {
+      if (depth++ > kMaxConfigDepth) throw YAML::ParserException(mark, "values nest too deeply");
+    }
     int documents = 0;
+    int depth = 0;
   } handler;
   std::istringstream stream(std::string(text) + "\n...\n");
   YAML::Parser parser(stream);

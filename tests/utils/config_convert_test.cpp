@@ -82,6 +82,14 @@ TEST(ConfigConvert, MalformedYamlRaises) {
   }
 }
 
+TEST(ConfigConvert, DeepYamlRaisesButLongYamlLoads) {
+  for (const auto& [open, close] : {std::pair{"[", "]"}, {"{a: ", "}"}}) {
+    const std::string deep = "a: " + Repeat(open, 100'000) + Repeat(close, 100'000);
+    EXPECT_THROW(ConvertContent(deep, "yaml"), YAML::ParserException) << open;
+  }
+  EXPECT_EQ(Json::parse(ConvertContent(Repeat("- {a: []}\n", 2000), "yaml")).size(), 2000U);
+}
+
 TEST(ConfigConvert, YamlMergeKeysRaise) {
   EXPECT_THAT(ErrorOf<YAML::ParserException>(
                   [] { ConvertContent("a: &a {shape: [1]}\nb: {<<: *a, dtype: bool}", "yaml"); }),
