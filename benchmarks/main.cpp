@@ -88,19 +88,20 @@ Eigen::MatrixXf ReadScan(const std::filesystem::path& path) {
 void RegisterScan(const std::string& scan, const Eigen::MatrixXf& points) {
   for (const std::string algorithm : {"dsvt", "flatformer"}) {
     const std::string name = algorithm + "/" + scan;
-    benchmark::RegisterBenchmark(("Inputs/" + name).c_str(), Inputs, algorithm, points);
-    benchmark::RegisterBenchmark(("Pool/" + name).c_str(), Pool, algorithm, points);
+    benchmark::RegisterBenchmark(("Inputs/" + name).c_str(), Inputs, algorithm, points)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Pool/" + name).c_str(), Pool, algorithm, points)
+        ->Unit(benchmark::kMillisecond);
   }
 }
 
-BENCHMARK(Decoding)->Arg(1'000)->Arg(10'000);
+BENCHMARK(Decoding)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velarn::bench
 
 int main(int argc, char** argv) try {
   using namespace velarn;
-  benchmark::SetDefaultTimeUnit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   bench::RegisterScan("generated", example::MakeStreetScene(1).points);
   for (int i = 1; i < argc; ++i) {
