@@ -30,6 +30,7 @@ constexpr std::size_t kBytesPerYamlValue = 64;
 
 // The TOML parser limits the nesting of brackets, but recurses without limit on dotted keys. Only a
 // second parser could tell their dots from others, so all count. The examples have under 100.
+// A key of this many takes about 3 MB of stack, of the usual 8.
 constexpr std::ptrdiff_t kMaxTomlDots = 10'000;
 
 std::optional<std::string> ReadFile(std::string_view path) try {
